@@ -1,0 +1,132 @@
+#pragma once
+// Drawing: the world through an orthographic camera, then the UI canvas, letterboxed into
+// the output (a window or an offscreen software surface).
+//
+// World shapes are flat geometry (boxes, rounded boxes, circles, saw blades, glows, rings) in
+// their object's transform. A shape's colour is its material's colour (shared, so one change
+// recolours every user) times its own tint. Draw order: `order`, then farther z first.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/object.hpp"
+#include "engine/ui.hpp"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+typedef struct _TTF_Font TTF_Font;
+
+namespace eng {
+
+class World;
+struct Material;
+
+class Camera : public Component {
+public:
+    float orthographicSize = 5.5f; // half the visible height, in world units
+    Color backgroundColor{0.1f, 0.1f, 0.12f, 1};
+    // The camera the game renders with (tagged "MainCamera" in the scene).
+    static Camera* main(World& world);
+};
+
+enum class ShapeKind { Box, RoundedBox, Circle, Saw, Glow, Ring };
+
+class Shape : public Component {
+public:
+    ShapeKind kind = ShapeKind::Box;
+    Vec2 size{1, 1};          // world units before the object's scale
+    Color tint{1, 1, 1, 1};
+    Material* material = nullptr;
+    float cornerRadius = 0.1f; // rounded box
+    int teeth = 10;            // saw blade
+    float ringWidth = 0.1f;    // ring
+    int order = 0;
+    Color color() const;
+};
+
+// Text drawn in the world (floor labels); size in world units.
+class WorldText : public Component {
+public:
+    std::string text;
+    std::string font = "Body";
+    float size = 0.5f;
+    Color color{1, 1, 1, 1};
+    int order = 0;
+};
+
+// Maps font names of the game ("Display", "Body", ...) to font files, from data/fonts.json.
+class FontBook {
+public:
+    explicit FontBook(const std::filesystem::path& assetDir);
+    ~FontBook();
+    // The font at a pixel size, opened on first use; null (logged once) when unavailable.
+    TTF_Font* get(const std::string& name, int pixelSize);
+
+private:
+    struct Face {
+        std::vector<std::string> files;
+        int index = 0;
+    };
+    std::map<std::string, Face> faces_;
+    std::map<std::pair<std::string, int>, TTF_Font*> open_;
+    std::map<std::string, bool> failed_;
+};
+
+class Renderer {
+public:
+    // Draws into a window's renderer (hardware when available).
+    static std::unique_ptr<Renderer> forWindow(SDL_Window* window, const std::filesystem::path& assetDir);
+    // Draws into an offscreen software surface of the given pixel size (headless runs).
+    static std::unique_ptr<Renderer> offscreen(int width, int height, const std::filesystem::path& assetDir);
+    ~Renderer();
+
+    void render(World& world);
+    void present();
+    // Saves the last drawn frame as PNG. False (logged) on failure.
+    bool saveScreenshot(const std::filesystem::path& file);
+
+    // Output pixels <-> canvas units (y up), through the letterbox.
+    Vec2 pixelsToCanvas(Vec2 px) const;
+    int outputWidth() const { return outW_; }
+    int outputHeight() const { return outH_; }
+
+private:
+    Renderer() = default;
+    void beginFrame();
+    void drawWorld(World& world);
+    void drawUI(World& world);
+    void drawShape(const Shape& s, const GameObject& o, const Camera& cam);
+    void drawWorldText(const WorldText& t, const GameObject& o, const Camera& cam);
+    void drawImage(const Image& img, Color color, const Rect& r, const Outline* outline);
+    void drawText(const Text& t, const Rect& r, float alphaMul, const Outline* outline);
+    void drawTextAt(const std::string& text, const std::string& font, float canvasSize, Color color, Vec2 canvasPos,
+                    int align, float wrapWidth);
+    Vec2 canvasToPixels(Vec2 c) const;
+    Vec2 worldToCanvas(Vec2 w, const Camera& cam, const GameObject& camObj) const;
+
+    SDL_Renderer* sdl_ = nullptr;
+    SDL_Surface* surface_ = nullptr; // offscreen only
+    int outW_ = 0, outH_ = 0;
+    float scale_ = 1, offX_ = 0, offY_ = 0;
+    std::unique_ptr<FontBook> fonts_;
+
+    struct TextKey {
+        std::string text, font;
+        int px, wrap;
+        auto operator<=>(const TextKey&) const = default;
+    };
+    struct TextTex {
+        SDL_Texture* tex;
+        int w, h;
+        std::uint64_t lastUsed;
+    };
+    std::map<TextKey, TextTex> textCache_;
+    std::uint64_t frame_ = 0;
+};
+
+} // namespace eng

@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/log.hpp"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Log lines are asserted through captures; echo them only when asked.
+    eng::log::setEcho(std::getenv("ZENTRIK_TEST_LOG") != nullptr);
+    return RUN_ALL_TESTS();
+}
