@@ -89,7 +89,17 @@ int runHeadless(const Options& o, eng::Engine& engine, const Script& script) {
         engine.frame(1.0f / 60.0f);
         for (const auto& s : shots)
             if (!renderer->saveScreenshot(s)) ++failures;
-        if (last || engine.quitRequested()) break;
+        if (last) break;
+        if (engine.quitRequested()) {
+            // The game quit by itself: the asked-for picture is of this last frame.
+            if (o.screenshot) {
+                ensureRenderer();
+                engine.setDrawing(true);
+                renderer->render(engine.world());
+                if (!renderer->saveScreenshot(*o.screenshot)) ++failures;
+            }
+            break;
+        }
     }
     return failures ? 1 : 0;
 }
@@ -258,6 +268,8 @@ int runWindowed(const Options& o, eng::Engine& engine, const Script& script) {
 } // namespace
 
 int run(const Options& o) {
+    // Headless runs are heard by nobody: the dummy driver mixes without a sound card.
+    if (o.headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     Script script;
     if (o.script) {
         script = loadScript(*o.script);
@@ -269,6 +281,8 @@ int run(const Options& o) {
     eng::EngineConfig config;
     config.assetDir = assetDir();
     config.dataDir = o.dataDir ? *o.dataDir : defaultDataDir();
+    // Headless runs repeat exactly; play gets fresh randomness.
+    if (!o.headless) config.randomSeed = static_cast<std::uint32_t>(SDL_GetPerformanceCounter());
     eng::Engine engine(config);
     eng::log::info("Zentrik " ZENTRIK_VERSION ", data in " + config.dataDir.string());
     if (!engine.start(0)) return 1;

@@ -37,10 +37,30 @@ std::optional<nlohmann::json> readJsonFile(const std::filesystem::path& file, st
     }
 }
 
+namespace {
+struct Source {
+    std::string prefix, folder;
+    TemplateConverter convert;
+};
+std::vector<Source>& sources() {
+    static std::vector<Source> s;
+    return s;
+}
+} // namespace
+
+TemplateSource::TemplateSource(std::string prefix, std::string folder, TemplateConverter convert) {
+    sources().push_back({std::move(prefix), std::move(folder), std::move(convert)});
+}
+
 const nlohmann::json* Template::tree(std::string& error) {
     if (!tried_) {
         tried_ = true;
         tree_ = readJsonFile(file_, error_);
+        if (tree_ && convert_) {
+            std::string why;
+            tree_ = convert_(*tree_, why);
+            if (!tree_) error_ = file_.string() + ": " + why;
+        }
     }
     if (!tree_) {
         error = error_;
@@ -55,9 +75,16 @@ Template* Assets::templateNamed(const std::string& name) {
     if (auto it = templates_.find(name); it != templates_.end()) return it->second.get();
     // Names are relative paths inside templates/; nothing may climb out of it.
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return nullptr;
-    const std::filesystem::path file = dir_ / "templates" / (name + ".json");
+    std::filesystem::path file = dir_ / "templates" / (name + ".json");
+    TemplateConverter convert;
+    for (const Source& src : sources())
+        if (name.rfind(src.prefix, 0) == 0) {
+            file = dir_ / src.folder / (name.substr(src.prefix.size()) + ".json");
+            convert = src.convert;
+            break;
+        }
     if (!std::filesystem::exists(file)) return nullptr;
-    auto t = std::make_unique<Template>(name, file);
+    auto t = std::make_unique<Template>(name, file, convert);
     Template* raw = t.get();
     templates_.emplace(name, std::move(t));
     return raw;

@@ -2,6 +2,7 @@
 // Authored data: templates, scenes and shared materials, found under the asset folder (data/).
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,10 +21,22 @@ struct Material {
     Color color{1, 1, 1, 1};
 };
 
+// Turns a file of another authored format (a level layout, say) into an object tree. Returns
+// null with `error` set ("place: what") when the source is malformed.
+using TemplateConverter =
+    std::function<std::optional<nlohmann::json>(const nlohmann::json& source, std::string& error)>;
+
+// Templates whose names start with `prefix` are read from data/<folder>/<rest>.json through
+// `convert`. Register at static-initialisation time (see ENG_TEMPLATE_SOURCE uses in the game).
+struct TemplateSource {
+    TemplateSource(std::string prefix, std::string folder, TemplateConverter convert);
+};
+
 // An object tree in JSON, copied into the scene on demand. Parsed on first use.
 class Template {
 public:
-    Template(std::string name, std::filesystem::path file) : name_(std::move(name)), file_(std::move(file)) {}
+    Template(std::string name, std::filesystem::path file, TemplateConverter convert = {})
+        : name_(std::move(name)), file_(std::move(file)), convert_(std::move(convert)) {}
     const std::string& name() const { return name_; }
     const std::filesystem::path& file() const { return file_; }
     // The parsed tree, or null with `error` set when the file is missing or malformed.
@@ -32,6 +45,7 @@ public:
 private:
     std::string name_;
     std::filesystem::path file_;
+    TemplateConverter convert_;
     std::optional<nlohmann::json> tree_;
     std::string error_;
     bool tried_ = false;

@@ -5,6 +5,7 @@
 
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
+#include "engine/random.hpp"
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
 
@@ -41,13 +42,18 @@ Engine* Engine::currentOrNull() { return slot(); }
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), assets_(config_.assetDir), prefs_(prepareDataDir(config_)), world_(assets_) {
     slot() = this;
+    random::seed(config_.randomSeed);
     resetProcessState();
+    box2d_ = std::make_unique<Box2DPhysics>(world_);
+    setPhysics(box2d_.get());
 }
 
 Engine::~Engine() {
     if (slot() == this) slot() = nullptr;
     if (config_.logToFile) log::setFile({});
 }
+
+Box2DPhysics& Engine::physics() { return *box2d_; }
 
 void Engine::setPhysics(Physics* p) {
     physics_ = p;
@@ -66,7 +72,8 @@ void Engine::frame(float realDelta) {
 
     // 2. time
     t.unscaledDelta = std::clamp(realDelta, 0.0f, t.maxDelta);
-    t.frameDelta = t.unscaledDelta * t.timeScale;
+    t.frameDelta = suspended_ ? 0.0f : t.unscaledDelta * t.timeScale;
+    if (suspended_) input_.hideTouches();
     t.deltaTime = t.frameDelta;
     t.clock += t.frameDelta;
     t.realtime += t.unscaledDelta;

@@ -28,11 +28,13 @@ namespace eng {
 
 class Renderer;
 class Physics;
+class Box2DPhysics;
 
 struct EngineConfig {
     std::filesystem::path assetDir;   // authored data (data/)
     std::filesystem::path dataDir;    // the player's data: prefs.db, zentrik.log
     bool logToFile = true;
+    std::uint32_t randomSeed = 20261223; // fixed unless the game asks for a fresh one
 };
 
 class Engine {
@@ -58,11 +60,19 @@ public:
     // Draw in step 8 of coming frames (on by default when a renderer is attached).
     void setDrawing(bool on) { drawing_ = on; }
     void setPhysics(Physics* p);
+    // The engine's own physics world, attached from construction on (setPhysics may replace it).
+    Box2DPhysics& physics();
 
     // Loads the first scene now. False when its file is bad (the error is logged).
     bool start(int sceneIndex = 0);
     // Runs one frame that took `realDelta` seconds of real time.
     void frame(float realDelta);
+
+    // While suspended (a platform screen such as a full-screen ad covers the game, as a phone
+    // pauses an app in the background) game time stands still, no fixed step runs and behaviours
+    // see no touches; the UI still takes presses and real time goes on for the platform.
+    void setSuspended(bool on) { suspended_ = on; }
+    bool suspended() const { return suspended_; }
 
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
@@ -78,10 +88,12 @@ private:
     PrefStore prefs_;
     World world_;
     Input input_;
+    std::unique_ptr<Box2DPhysics> box2d_; // after world_: goes before the world it refers to
     Renderer* renderer_ = nullptr;
     Physics* physics_ = nullptr;
     bool drawing_ = true;
     bool quit_ = false;
+    bool suspended_ = false;
     double accumulator_ = 0;
     std::uint64_t fixedSteps_ = 0;
 };

@@ -63,6 +63,8 @@ public:
 
     // Drops every touch (the window lost focus or was hidden).
     void cancelAll();
+    // Hides this frame's touches from behaviours; presses still reach the UI.
+    void hideTouches() { touches_.clear(); }
 
 private:
     struct Live {

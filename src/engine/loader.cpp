@@ -23,7 +23,7 @@ public:
     }
     Template* templateNamed(const std::string& name) override {
         Template* t = world_.assets().templateNamed(name);
-        if (!t) throw FieldError{"no template \"" + name + "\" (looked for templates/" + name + ".json)"};
+        if (!t) throw FieldError{"no template \"" + name + "\" in the data folder"};
         return t;
     }
     Material* materialNamed(const std::string& name) override { return &world_.assets().material(name); }

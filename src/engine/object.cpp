@@ -226,6 +226,14 @@ bool GameObject::sendMessage(std::string_view op, const Arg& arg) {
     return any;
 }
 
+bool sendMessageTo(GameObject* target, std::string_view who, std::string_view op, const Arg& arg) {
+    if (!target) {
+        log::error("call by name \"" + std::string(op) + "\": there is no " + std::string(who));
+        return false;
+    }
+    return target->sendMessage(op, arg);
+}
+
 // ---------------------------------------------------------------------------------------
 // Field helpers that need the object model
 

@@ -71,6 +71,9 @@ public:
     void startSequence(Sequence seq);
     void stopAllSequences();
 
+    // Expires when this component is destroyed; see Weak.
+    std::weak_ptr<void> lifeToken() const { return life_; }
+
 protected:
     Component() = default;
 
@@ -100,6 +103,24 @@ private:
     bool started_ = false;   // onStart delivered
     bool removed_ = false;   // marked for removal at the end of the frame
     std::uint64_t serial_ = 0; // creation order, for stable execution order
+    std::shared_ptr<void> life_ = std::make_shared<int>(0);
+};
+
+// A reference to a component that reads as null once the component is gone. Use it for
+// callbacks that may arrive after a scene load (ads, services).
+template <class T> class Weak {
+public:
+    Weak() = default;
+    Weak(T* p) : ptr_(p) {
+        if (p) token_ = p->lifeToken();
+    }
+    T* get() const { return token_.expired() ? nullptr : ptr_; }
+    explicit operator bool() const { return get() != nullptr; }
+    T* operator->() const { return get(); }
+
+private:
+    T* ptr_ = nullptr;
+    std::weak_ptr<void> token_;
 };
 
 // Engine components and game behaviours alike derive from Component.
@@ -205,6 +226,10 @@ private:
 
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+// Call by name on an object that may be missing: when it is, logs an error naming `who` and
+// the operation, and returns false.
+bool sendMessageTo(GameObject* target, std::string_view who, std::string_view op, const Arg& arg = {});
 
 template <class T> T* GameObject::getComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return nullptr;

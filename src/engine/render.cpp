@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "engine/assets.hpp"
+#include "engine/effects.hpp"
 #include "engine/log.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
@@ -253,7 +254,6 @@ void Renderer::present() {
 void Renderer::drawWorld(World& world) {
     Camera* cam = Camera::main(world);
     if (!cam) return;
-    const GameObject& camObj = cam->gameObject();
     // Background fills the canvas area; the letterbox bars stay black.
     const SDL_Color bg = toSdl(cam->backgroundColor);
     SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, 255);
@@ -266,6 +266,7 @@ void Renderer::drawWorld(World& world) {
         std::uint64_t serial;
         const Shape* shape;
         const WorldText* text;
+        const ParticleBurst* burst = nullptr;
     };
     std::vector<Item> items;
     for (GameObject* o : world.allObjects()) {
@@ -276,6 +277,8 @@ void Renderer::drawWorld(World& world) {
                 items.push_back({s->order, o->position().z, c->serial(), s, nullptr});
             else if (auto* t = dynamic_cast<const WorldText*>(c.get()))
                 items.push_back({t->order, o->position().z, c->serial(), nullptr, t});
+            else if (auto* p = dynamic_cast<const ParticleBurst*>(c.get()))
+                items.push_back({p->order, o->position().z, c->serial(), nullptr, nullptr, p});
         }
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
@@ -286,8 +289,10 @@ void Renderer::drawWorld(World& world) {
     for (const Item& it : items) {
         if (it.shape)
             drawShape(*it.shape, it.shape->gameObject(), *cam);
-        else
+        else if (it.text)
             drawWorldText(*it.text, it.text->gameObject(), *cam);
+        else
+            drawParticles(*it.burst, *cam);
     }
 }
 
@@ -365,6 +370,30 @@ void Renderer::drawShape(const Shape& s, const GameObject& o, const Camera& cam)
     }
 }
 
+void Renderer::drawParticles(const ParticleBurst& b, const Camera& cam) {
+    const Color tintMat = b.material ? b.material->color : Color{1, 1, 1, 1};
+    const float pxPerUnit = kCanvasHeight / (2 * std::max(0.01f, cam.orthographicSize)) * scale_;
+    for (const ParticleBurst::Particle& p : b.particles()) {
+        const float t = b.progress(p);
+        if (t >= 1) continue;
+        const Color c = lerp(b.colorStart, b.colorEnd, t) * tintMat;
+        if (c.a <= 0.004f) continue;
+        const float radius = (p.size + (b.sizeEnd - b.sizeStart) * t) * 0.5f;
+        if (radius <= 0) continue;
+        const Vec2 centre = canvasToPixels(worldToCanvas(p.pos, cam, cam.gameObject()));
+        const float rpx = radius * pxPerUnit;
+        const int n = std::clamp(static_cast<int>(rpx * 0.8f), 8, 32);
+        std::vector<Vec2> pts{centre};
+        for (int i = 0; i <= n; ++i) {
+            const float a = 2 * kPi * i / n;
+            pts.push_back({centre.x + rpx * std::cos(a), centre.y + rpx * std::sin(a)});
+        }
+        SDL_Color inner = toSdl(c), edge = inner;
+        if (b.glow) edge.a = 0;
+        fan(sdl_, pts, {inner, edge});
+    }
+}
+
 void Renderer::drawWorldText(const WorldText& t, const GameObject& o, const Camera& cam) {
     if (t.text.empty() || t.color.a <= 0) return;
     const Vec2 at = worldToCanvas(o.position().xy(), cam, cam.gameObject());
@@ -373,8 +402,21 @@ void Renderer::drawWorldText(const WorldText& t, const GameObject& o, const Came
 }
 
 void Renderer::drawUI(World& world) {
+    bool clipped = false;
     for (GameObject* o : uiDrawOrder(world)) {
         if (o->getComponent<Canvas>()) continue;
+        if (maskedOut(*o)) continue;
+        // Masks clip what lies under them (a scrolled grid inside its viewport).
+        if (Rect clip; clipRect(*o, clip)) {
+            const Vec2 tl = canvasToPixels({clip.x, clip.y + clip.h});
+            const SDL_Rect cr{static_cast<int>(std::floor(tl.x)), static_cast<int>(std::floor(tl.y)),
+                              static_cast<int>(std::ceil(clip.w * scale_)), static_cast<int>(std::ceil(clip.h * scale_))};
+            SDL_RenderSetClipRect(sdl_, &cr);
+            clipped = true;
+        } else if (clipped) {
+            SDL_RenderSetClipRect(sdl_, nullptr);
+            clipped = false;
+        }
         const Rect r = uiRect(*o);
         const Outline* outline = o->getComponent<Outline>();
         if (outline && !outline->enabled()) outline = nullptr;
@@ -386,11 +428,12 @@ void Renderer::drawUI(World& world) {
             else if (b->pressed())
                 tint = b->pressedTint;
         }
-        const float alphaMul = tint.a;
+        const float alphaMul = tint.a * groupAlpha(*o);
         if (const Image* img = o->getComponent<Image>(); img && img->enabled())
             drawImage(*img, img->color * Color{tint.r, tint.g, tint.b, alphaMul}, r, outline);
         if (const Text* txt = o->getComponent<Text>(); txt && txt->enabled()) drawText(*txt, r, alphaMul, outline);
     }
+    if (clipped) SDL_RenderSetClipRect(sdl_, nullptr);
 }
 
 void Renderer::drawImage(const Image& img, Color c, const Rect& r, const Outline* outline) {

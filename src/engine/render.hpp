@@ -102,6 +102,7 @@ private:
     void drawUI(World& world);
     void drawShape(const Shape& s, const GameObject& o, const Camera& cam);
     void drawWorldText(const WorldText& t, const GameObject& o, const Camera& cam);
+    void drawParticles(const class ParticleBurst& b, const Camera& cam);
     void drawImage(const Image& img, Color color, const Rect& r, const Outline* outline);
     void drawText(const Text& t, const Rect& r, float alphaMul, const Outline* outline);
     void drawTextAt(const std::string& text, const std::string& font, float canvasSize, Color color, Vec2 canvasPos,

@@ -71,9 +71,47 @@ ENG_CLASS(Text) {
     c.field("raycastTarget", &Text::raycastTarget);
 }
 
+ENG_CLASS(Mask) {}
+
+bool maskedOut(const GameObject& obj) {
+    for (const GameObject* o = &obj; o; o = o->parent())
+        if (auto* m = o->getComponent<Mask>(); m && m->enabled()) {
+            const Image* img = o->getComponent<Image>();
+            if (img && !img->enabled()) return true;
+        }
+    return false;
+}
+
+bool clipRect(const GameObject& obj, Rect& out) {
+    bool any = false;
+    for (const GameObject* o = &obj; o; o = o->parent()) {
+        auto* m = o->getComponent<Mask>();
+        if (!m || !m->enabled()) continue;
+        const Rect r = uiRect(*o);
+        if (!any) {
+            out = r;
+            any = true;
+            continue;
+        }
+        const float x0 = std::max(out.x, r.x), y0 = std::max(out.y, r.y);
+        const float x1 = std::min(out.x + out.w, r.x + r.w), y1 = std::min(out.y + out.h, r.y + r.h);
+        out = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    return any;
+}
+
 ENG_CLASS(Outline) {
     c.field("color", &Outline::color);
     c.field("width", &Outline::width);
+}
+
+ENG_CLASS(CanvasGroup) { c.field("alpha", &CanvasGroup::alpha); }
+
+float groupAlpha(const GameObject& obj) {
+    float a = 1;
+    for (const GameObject* o = &obj; o; o = o->parent())
+        if (const auto* g = o->getComponent<CanvasGroup>(); g && g->enabled()) a *= g->alpha;
+    return a;
 }
 
 ENG_CLASS(Button) {
@@ -177,6 +215,10 @@ Button* buttonAt(World& world, Vec2 p) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject* o = *it;
         if (!blocksPointer(*o) || !uiRect(*o).contains(p)) continue;
+        if (maskedOut(*o)) continue;
+        if (Rect clip; clipRect(*o, clip) && !clip.contains(p)) continue;
+        // Faded out: neither takes the press nor hides what lies beneath.
+        if (groupAlpha(*o) < 0.01f) continue;
         for (GameObject* a = o; a; a = a->parent())
             if (auto* b = a->getComponent<Button>(); b && b->enabled()) return b->interactable ? b : nullptr;
         return nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // UI widgets on a 1080 x 1920 canvas (y up): anchored rectangles, text labels, images with
-// colour and fill amount, buttons bound to operations, outlines.
+// colour and fill amount, buttons bound to operations, outlines, groups that fade a subtree.
 //
 // Layout follows the usual anchored-rectangle model: a rectangle takes its anchors as fractions
 // of its parent's rectangle, adds sizeDelta to the anchored span, and places its pivot at
@@ -83,6 +83,29 @@ public:
     Color color{1, 1, 1, 1};
     float width = 6;
 };
+
+// Fades a whole UI subtree: everything drawn on this object and under it has its alpha
+// multiplied by `alpha`; nested groups multiply. A subtree whose product is below 0.01 also
+// ignores presses (they reach what lies beneath), so a faded-out panel cannot be clicked by
+// accident. Disabled groups count as 1.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+};
+
+// Product of the enabled CanvasGroup alphas of the object and its ancestors (1 with none).
+float groupAlpha(const GameObject& obj);
+
+// Clips its subtree to its rectangle (a scrolled list inside a viewport). When its object's
+// Image is switched off, the subtree is not drawn and takes no presses: artwork made of several
+// widgets hides as one.
+class Mask : public Component {};
+
+// Whether the object lies under a Mask whose image is switched off.
+bool maskedOut(const GameObject& obj);
+// The clip rectangle the object is drawn in: the intersection of the rectangles of the enabled
+// Masks above it (and on it); false when none clips it.
+bool clipRect(const GameObject& obj, Rect& out);
 
 // One bound control action: an operation by name on a target object, with its argument.
 struct Binding {

@@ -233,6 +233,26 @@ void World::forEachLive(const std::function<void(Component&)>& fn) {
     --iterating_;
 }
 
+void World::deliverContact(GameObject& obj, const Contact& contact) {
+    // A snapshot: a hook may add components to the object (removal waits for the frame's end).
+    std::vector<Component*> comps;
+    for (auto& c : obj.components_) comps.push_back(c.get());
+    for (Component* c : comps)
+        if (c->isActiveAndEnabled()) c->onContact(contact);
+}
+
+void World::deliverTrigger(GameObject& obj, Collider& other, bool stay) {
+    std::vector<Component*> comps;
+    for (auto& c : obj.components_) comps.push_back(c.get());
+    for (Component* c : comps) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (stay)
+            c->onTriggerStay(other);
+        else
+            c->onTriggerEnter(other);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // removing
 

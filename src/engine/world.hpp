@@ -72,19 +72,18 @@ public:
     GameObject* find(std::string_view nameOrPath) const;
     GameObject* findWithTag(std::string_view tag) const;
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    // By kind: components of that class on shown objects (enabled or not).
     template <class T> T* findObjectOfType() const {
         for (const auto& o : objects_)
             if (o->activeInHierarchy())
-                for (T* t : o->getComponents<T>())
-                    if (t->enabled()) return t;
+                if (T* t = o->getComponent<T>()) return t;
         return nullptr;
     }
     template <class T> std::vector<T*> findObjectsOfType() const {
         std::vector<T*> out;
         for (const auto& o : objects_)
             if (o->activeInHierarchy())
-                for (T* t : o->getComponents<T>())
-                    if (t->enabled()) out.push_back(t);
+                for (T* t : o->getComponents<T>()) out.push_back(t);
         return out;
     }
     // Every object, active or not, in creation order.
@@ -102,6 +101,10 @@ public:
     void endFrame();
     // Calls `fn` for each component that is enabled on an active object and has started.
     void forEachLive(const std::function<void(Component&)>& fn);
+    // Physics events (the physics calls these after its step): the hook runs on every
+    // component of `obj` that is active and enabled at that moment.
+    void deliverContact(GameObject& obj, const Contact& contact);
+    void deliverTrigger(GameObject& obj, Collider& other, bool stay);
 
     // Internal, used by GameObject and Component.
     void attachComponent(GameObject& obj, std::unique_ptr<Component> c);

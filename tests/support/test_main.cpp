@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Tests are heard by nobody: the dummy driver runs the real mixer without a sound card.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Log lines are asserted through captures; echo them only when asked.
     eng::log::setEcho(std::getenv("ZENTRIK_TEST_LOG") != nullptr);
     return RUN_ALL_TESTS();
