@@ -415,9 +415,14 @@ def ui():
     children += help_pages()
     children += [level_select(), obj("ChallengeMenu", [FULL], active=False)]
     children += prompts()
-    children.append(overlay("AdWait", [
-        obj("Label", [centred(0, 0, 900, 100), text("Loading an ad...", 56, WHITE)]),
-    ]))
+    # Shown for a second before an interstitial: a quiet card, over a light scrim that keeps
+    # presses from reaching the screen beneath.
+    children.append(obj("AdWait", [FULL, image([0.02, 0.03, 0.07, 0.35]), {"type": "CanvasGroup"}, panel_anim()], [
+        obj("Card", [centred(0, 0, 620, 180), image(CARD, "rounded", 90)], [
+            obj("Dot", [centred(-210, 0, 70, 70), image(GOLD, "ring", ringWidth=10)]),
+            obj("Label", [centred(40, 0, 460, 100), text("Loading ad", 54, WHITE, "Display", align="center")]),
+        ]),
+    ], active=False))
     menu = {
         "type": "MenuManager",
         "MainMenu": "Canvas/MainMenu", "SettingMenu": "Canvas/SettingMenu", "GameOverMenu": "Canvas/GameOverMenu",
