@@ -36,8 +36,8 @@ THEMES = [
     ([0.90, 0.92, 1.00], [0.54, 0.70, 1.00], [1.00, 0.46, 0.52], [0.80, 0.86, 1.00], [0.15, 0.17, 0.24], [1, 1, 1, 0.30], [0.06, 0.07, 0.10]),
 ]
 
-EASY_LAYOUTS = 2    # authored easy layouts (levels/easy/01..)
-HARD_LAYOUTS = 2    # authored hard layouts (levels/hard/001..)
+EASY_LAYOUTS = 10   # authored easy layouts (levels/easy/01..)
+HARD_LAYOUTS = 10   # authored hard layouts (levels/hard/001..)
 
 
 def rgba(c, a=1.0):
@@ -122,13 +122,15 @@ def card(name, layout, children, active=False, color=CARD, extra=None, radius=56
     return obj(name, comps, children, active=active)
 
 
-def overlay(name, children, active=False, extra=None):
+def overlay(name, children, active=False, extra=None, color=SCRIM):
     """A full-screen scrim that blocks presses behind it, fading in with the panel states."""
-    comps = [FULL, image(SCRIM), {"type": "CanvasGroup"}, panel_anim()]
+    comps = [FULL, image(color), {"type": "CanvasGroup"}, panel_anim()]
     if extra:
         comps += extra
     return obj(name, comps, children, active=active)
 
+
+SHARE_TEXT = "Two balls, one mind. Can you climb Zentrik with me?"
 
 GM = "GameManager"
 MM = "Canvas"
@@ -197,7 +199,10 @@ def world_objects():
                 tag="MainCamera"),
             # Clears obstacles around the returning balls after a revive; it rides with the camera
             # so it always covers the return points, two units below the camera's centre.
+            # A weightless body of its own: zones meet the obstacles (bodiless colliders) only
+            # through a moving body.
             obj("ReviveZone", [
+                {"type": "Body", "bodyType": "dynamic", "gravityScale": 0, "fixedRotation": True},
                 {"type": "CircleCollider", "radius": 2.3, "isTrigger": True, "enabled": False},
                 {"type": "ReviveCircle"},
             ], position=[0, -2, 10]),
@@ -229,6 +234,7 @@ def world_objects():
              "VoiceBtn": "Canvas/MainMenu/Bar/Sound"},
         ], tag="AF"),
         obj("AdManager", [{"type": "admanager", "PeltaPriorityInter": True, "PeltaPriorityRewarded": True}]),
+        obj("Services", [{"type": "NativeShare"}, {"type": "MyAnalytics"}]),
     ]
 
 
@@ -387,7 +393,8 @@ def prompts():
         card("Card", centred(0, 0, 840, 640), [
             obj("Heading", [centred(0, 200, 760, 100), text("PLAY WITH FRIENDS", 66, WHITE, "Display")]),
             obj("Body", [centred(0, 90, 760, 70), text("Share Zentrik and race them up the shaft.", 40, MUTED)]),
-            button("Share", centred(0, -60, 520, 150), "SHARE", [bind(MM, "HideShareMenu")], color=BLUE),
+            button("Share", centred(0, -60, 520, 150), "SHARE",
+                   [bind("Services", "ShareText", SHARE_TEXT), bind(MM, "HideShareMenu")], color=BLUE),
             button("Close", centred(0, -220, 520, 110), "NOT NOW", [bind(MM, "HideShareMenu")], color=[1, 1, 1, 0.1], size=42),
         ], active=True),
     ])
@@ -396,17 +403,48 @@ def prompts():
     return [message, rate, video, exit_menu, share, feature]
 
 
+def level_grid(prefix, count, easy):
+    """Rows of five level buttons, 120 units apart, hanging from the content's top edge."""
+    buttons = []
+    path = "Canvas/SettingMenu/Viewport/%s/Content" % ("EasyLevels" if easy else "HardLevels")
+    for n in range(1, count + 1):
+        row, col = (n - 1) // 5, (n - 1) % 5
+        name = "%s%d" % (prefix, n)
+        buttons.append(obj(name, [
+            rect((0.5, 1), (0.5, 1), ((col - 2) * 176, -160 - row * 120), (150, 100)),
+            image(WHITE, "rounded", 30),
+            {"type": "Button", "onClick": [bind(path + "/" + name, "Select")], "disabledTint": [1, 1, 1, 0.28]},
+            {"type": "LevelSelectBtn", "LevelNumber": n, "easy": easy},
+        ], [obj("Number", [FULL, text(str(n), 46, INK, "Display")])]))
+    return buttons
+
+
 def level_select():
+    rows_easy = 20
+    easy_content = level_grid("E", 100, True) + [
+        button("HardModeEnd", rect((0.5, 1), (0.5, 1), (0, -160 - rows_easy * 120 - 40), (560, 120)), "ON TO HARD MODE",
+               [bind(MM, "HardModeEndBtn")], color=RED, size=42),
+    ]
+    tabs = [
+        button("EasyTab", rect((0.5, 1), (0.5, 1), (-150, -300), (280, 100)), "EASY", [bind(MM, "GameModeBtn", 0)],
+               color=[1, 1, 1, 0.12], size=42, radius=50),
+        button("HardTab", rect((0.5, 1), (0.5, 1), (150, -300), (280, 100)), "HARD", [bind(MM, "GameModeBtn", 1)],
+               color=[1, 1, 1, 0.12], size=42, radius=50),
+    ]
     return overlay("SettingMenu", [
-        obj("Heading", [rect((0.5, 1), (0.5, 1), (0, -150), (900, 120)), text("LEVELS", 90, WHITE, "Display")]),
-        obj("Viewport", [rect((0, 0), (1, 1), (0, -40), (-120, -520)), {"type": "Mask"}, image([1, 1, 1, 0.04], "rounded", 40)], [
-            obj("EasyLevels", [FULL], [obj("Content", [rect((0.5, 1), (0.5, 1), (0, 100), (900, 2400), pivot=(0.5, 1))])]),
-            obj("HardLevels", [FULL], [obj("Content", [rect((0.5, 1), (0.5, 1), (0, 100), (900, 6100), pivot=(0.5, 1))])],
-                active=False),
+        obj("Heading", [rect((0.5, 1), (0.5, 1), (0, -160), (900, 120)), text("LEVELS", 90, WHITE, "Display")]),
+    ] + tabs + [
+        # The current level's row opens 460 units below the top edge: the middle of the viewport.
+        obj("Viewport", [rect((0.5, 1), (0.5, 1), (0, -400), (960, 920), pivot=(0.5, 1)), {"type": "Mask"},
+                         image([1, 1, 1, 0.04], "rounded", 40)], [
+            obj("EasyLevels", [FULL], [obj("Content", [rect((0.5, 1), (0.5, 1), (0, 100), (900, 2700), pivot=(0.5, 1))],
+                                           easy_content)]),
+            obj("HardLevels", [FULL], [obj("Content", [rect((0.5, 1), (0.5, 1), (0, 100), (900, 6300), pivot=(0.5, 1))],
+                                           level_grid("H", 250, False))], active=False),
         ]),
-        button("Back", rect((0.5, 0), (0.5, 0), (0, 160), (520, 140)), "BACK", [bind(MM, "HideSettingMenu")],
+        button("Back", rect((0.5, 0), (0.5, 0), (0, 190), (520, 140)), "BACK", [bind(MM, "HideSettingMenu")],
                color=[1, 1, 1, 0.14]),
-    ])
+    ], color=[0.05, 0.06, 0.12, 0.97])
 
 
 def ui():
