@@ -10,6 +10,9 @@
 namespace zentrik {
 
 ENG_CLASS(CameraFollow) {
+    // Its first frame finds the camera whose background the level loader's theme sets in its
+    // own first frame, so it comes before the level loader.
+    c.order(-300);
     c.field("target1", &CameraFollow::target1);
     c.field("target2", &CameraFollow::target2);
     c.field("smoothDampTime", &CameraFollow::smoothDampTime);

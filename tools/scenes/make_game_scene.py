@@ -262,7 +262,9 @@ def main_menu():
         button("Rate", rect((1, 0.5), (1, 0.5), (-110, 0), (200, 130)), "RATE", [bind(MM, "MessageControl", 8)],
                color=[1, 1, 1, 0.12], size=34),
     ])
-    return obj("MainMenu", [FULL, {"type": "CanvasGroup"}, {"type": "Animator", "controller": "menu", "unscaledTime": True},
+    # The menu's exit runs on game time, like the start sequence that hides it: a pause right
+    # after Play holds both.
+    return obj("MainMenu", [FULL, {"type": "CanvasGroup"}, {"type": "Animator", "controller": "menu"},
                             {"type": "BannerHandler", "bannerBottomCentre": True}], [
         obj("LevelCaption", [centred(0, 560, 600, 60), text("LEVEL", 54, MUTED, "Display")]),
         obj("LevelNumber", [centred(0, 400, 800, 260), text("1", 250, WHITE, "Display")]),
