@@ -450,9 +450,11 @@ def level_select():
 
 
 def ui():
-    children = [main_menu(), play_menu(), pause_menu(), game_over_menu(), title()]
-    children += level_done()
+    # Back to front: play's own layers under the panels that interrupt it.
+    children = [main_menu(), play_menu()]
     children += help_pages()
+    children += [pause_menu(), game_over_menu(), title()]
+    children += level_done()
     children += [level_select(), obj("ChallengeMenu", [FULL], active=False)]
     children += prompts()
     # Shown for a second before an interstitial: a quiet card, over a light scrim that keeps
