@@ -1,0 +1,214 @@
+#include "level_run.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+
+#include "ball/MyPlayer.hpp"
+#include "engine/physics.hpp"
+#include "level/MapGenerator.hpp"
+
+namespace levelsolve {
+
+namespace fs = std::filesystem;
+
+std::string Level::label() const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, easy() ? "easy-%02d" : "hard-%03d", number);
+    return buf;
+}
+
+std::string Level::templateName() const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, easy() ? "levels/easy/%02d" : "levels/hard/%03d", number);
+    return buf;
+}
+
+fs::path Level::layoutFile(const fs::path& assets) const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, easy() ? "%02d.json" : "%03d.json", number);
+    return assets / "levels" / (easy() ? "easy" : "hard") / buf;
+}
+
+int firstUsefulTapFrame(const Level& level) {
+    // Release a frame after the press (the balls' start is a 0.01 s delayed call); in hard
+    // mode taps count from half a second later.
+    const int release = level.hasHelpCard() ? level.helpOkFrame() : level.playFrame + 2;
+    return level.easy() ? release + 1 : release + 31;
+}
+
+std::string scriptText(const Level& level, const std::vector<int>& taps, int quitFrame, const std::string& header) {
+    std::ostringstream out;
+    out << header;
+    struct Line {
+        int frame;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    lines.push_back({level.playFrame, "press PlayButton"});
+    if (level.hasHelpCard()) lines.push_back({level.helpOkFrame(), "press OkButton"});
+    for (int t : taps) lines.push_back({t, "tap"});
+    if (quitFrame >= 0) lines.push_back({quitFrame, "quit"});
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.frame < b.frame; });
+    for (const Line& l : lines) out << l.frame << ' ' << l.text << '\n';
+    return out.str();
+}
+
+void writePreferences(eng::PrefStore& prefs, const Level& level) {
+    const bool easy = level.easy();
+    prefs.setInt("ZKGameMode", easy ? 0 : 1);
+    prefs.setInt(easy ? "EasyLastLevel" : "LastLevel", level.index());
+    prefs.setInt(easy ? "EasyLevelNumber" : "LevelNumber", level.index());
+    prefs.setInt("GameHelp", 1);
+    // The first easy level shows its help card as on a first run; it is dismissed by its button.
+    prefs.setInt("GameHelpEasy", level.hasHelpCard() ? 0 : 1);
+    // A few games played: no rating or sharing prompt comes up at this count.
+    prefs.setInt("GamePlayed", 1);
+}
+
+LevelRun::LevelRun(const Level& level, const fs::path& assets, const fs::path& dataDir)
+    : level_(level), dataDir_(dataDir) {
+    fs::remove_all(dataDir_);
+    fs::create_directories(dataDir_);
+    eng::EngineConfig c;
+    c.assetDir = assets;
+    c.dataDir = dataDir_;
+    c.logToFile = false;
+    engine_ = std::make_unique<eng::Engine>(c);
+    writePreferences(engine_->prefs(), level_);
+    engine_->start(0);
+}
+
+LevelRun::~LevelRun() {
+    engine_.reset();
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+}
+
+bool LevelRun::frame(const zentrik::app::Script& script) {
+    using K = zentrik::app::ScriptAction::Kind;
+    bool quit = false;
+    eng::Input& in = engine_->input();
+    while (nextAction_ < script.actions.size() && script.actions[nextAction_].frame < static_cast<std::uint64_t>(frame_))
+        ++nextAction_;
+    while (nextAction_ < script.actions.size() && script.actions[nextAction_].frame == static_cast<std::uint64_t>(frame_)) {
+        const auto& a = script.actions[nextAction_++];
+        switch (a.kind) {
+        case K::Tap: in.queue({eng::InputEvent::Kind::Tap, 0, {540, 960}, {}}); break;
+        case K::Back: in.queue({eng::InputEvent::Kind::Back, 0, {}, {}}); break;
+        case K::Fire: in.queue({eng::InputEvent::Kind::Fire, 0, {}, {}}); break;
+        case K::Press: in.queue({eng::InputEvent::Kind::Press, 0, {}, a.text}); break;
+        case K::Click:
+            in.queue({eng::InputEvent::Kind::Down, 0, a.point, {}});
+            in.queue({eng::InputEvent::Kind::Up, 0, a.point, {}});
+            break;
+        case K::Shot: break;
+        case K::Quit: quit = true; break;
+        }
+    }
+    engine_->frame(1.0f / 60.0f);
+    ++frame_;
+    return !quit && !engine_->quitRequested();
+}
+
+void LevelRun::frame(bool tap) {
+    eng::Input& in = engine_->input();
+    if (frame_ == level_.playFrame) in.queue({eng::InputEvent::Kind::Press, 0, {}, "PlayButton"});
+    if (frame_ == level_.helpOkFrame() && level_.hasHelpCard())
+        in.queue({eng::InputEvent::Kind::Press, 0, {}, "OkButton"});
+    if (tap) in.queue({eng::InputEvent::Kind::Tap, 0, {540, 960}, {}});
+    engine_->frame(1.0f / 60.0f);
+    ++frame_;
+}
+
+void LevelRun::findObjects() const {
+    if (!blue_) {
+        if (eng::GameObject* b = engine_->world().find("Balls/BlueBall")) blue_ = b->getComponent<zentrik::MyPlayer>();
+        if (eng::GameObject* r = engine_->world().find("Balls/RedBall")) red_ = r->getComponent<zentrik::MyPlayer>();
+    }
+    // The layout is placed (twice) while the game scene starts; by the release it is final.
+    if (!obstaclesFound_ && frame_ > level_.playFrame) {
+        obstaclesFound_ = true;
+        auto* map = engine_->world().findObjectOfType<zentrik::MapGenerator>();
+        if (!map || !map->LastLevel) return;
+        std::vector<eng::GameObject*> todo{map->LastLevel};
+        while (!todo.empty()) {
+            eng::GameObject* o = todo.back();
+            todo.pop_back();
+            for (eng::GameObject* c : o->children()) todo.push_back(c);
+            if (o->tag() != "Obstacle") continue;
+            if (auto* box = o->getComponent<eng::BoxCollider>())
+                obstacles_.push_back({o, false, box->size.x / 2, box->size.y / 2, 0});
+            else if (auto* circle = o->getComponent<eng::CircleCollider>())
+                obstacles_.push_back({o, true, 0, 0, circle->radius});
+        }
+    }
+}
+
+std::string LevelRun::placedLayout() const {
+    auto* map = engine_->world().findObjectOfType<zentrik::MapGenerator>();
+    if (!map) return "";
+    const auto& list = level_.easy() ? map->easyLevels : map->Levels;
+    const auto i = static_cast<std::size_t>(level_.index());
+    return i < list.size() && list[i] ? list[i]->name() : "";
+}
+
+bool LevelRun::started() const {
+    findObjects();
+    return blue_ && !blue_->PlayerDisable;
+}
+
+bool LevelRun::dead() const {
+    findObjects();
+    return blue_ && blue_->isDead;
+}
+
+bool LevelRun::finished() const {
+    findObjects();
+    return blue_ && blue_->levelFinished;
+}
+
+BallState LevelRun::blue() const {
+    findObjects();
+    BallState s;
+    if (!blue_) return s;
+    const eng::Vec3 p = blue_->gameObject().position();
+    s.x = p.x;
+    s.y = p.y;
+    if (blue_->Body) {
+        s.vx = blue_->Body->velocity().x;
+        s.vy = blue_->Body->velocity().y;
+    }
+    s.direction = blue_->Direction;
+    s.centre = blue_->Center;
+    return s;
+}
+
+float LevelRun::clearance() const {
+    findObjects();
+    constexpr float kBallRadius = 0.3f;
+    float best = std::numeric_limits<float>::max();
+    for (const zentrik::MyPlayer* ball : {blue_, red_}) {
+        if (!ball) continue;
+        const eng::Vec3 p = ball->gameObject().position();
+        for (const Obstacle& o : obstacles_) {
+            if (o.object->isRemoved() || !o.object->activeInHierarchy()) continue;
+            const eng::Vec3 local = o.object->inverseTransformPoint(p);
+            float d;
+            if (o.circle) {
+                d = std::hypot(local.x, local.y) - o.radius;
+            } else {
+                const float dx = std::max(std::fabs(local.x) - o.hx, 0.0f);
+                const float dy = std::max(std::fabs(local.y) - o.hy, 0.0f);
+                d = std::hypot(dx, dy);
+                if (dx == 0 && dy == 0) d = -std::min(o.hx - std::fabs(local.x), o.hy - std::fabs(local.y));
+            }
+            best = std::min(best, d - kBallRadius);
+        }
+    }
+    return best;
+}
+
+} // namespace levelsolve
