@@ -57,4 +57,9 @@ run "$d" 241 "240 shot $out/rate-message.png"
 d=$(prefs share GameOpen=3 VoiceVolium=0.6 GamePlayed=34)
 run "$d" 241 "240 shot $out/share-panel.png"
 
+# The level-finished panel after easy level 1, played by its solution.
+d=$(prefs done)
+mapfile -t solution < <(grep -v '^#' data/levels/solutions/easy-01.txt | grep -v ' quit$')
+run "$d" 871 "${solution[@]}" "800 shot $out/level-finish-glide.png" "870 shot $out/level-finished.png"
+
 echo "screenshots written to $out" >&2
