@@ -33,10 +33,11 @@ fs::path Level::layoutFile(const fs::path& assets) const {
 }
 
 int firstUsefulTapFrame(const Level& level) {
-    // Release a frame after the press (the balls' start is a 0.01 s delayed call); in hard
-    // mode taps count from half a second later.
-    const int release = level.hasHelpCard() ? level.helpOkFrame() : level.playFrame + 2;
-    return level.easy() ? release + 1 : release + 31;
+    // The balls' start is a 0.01 s delayed call after the press, so the release comes two
+    // frames after it; the first easy level's card holds them until its button (a tap in that
+    // frame counts). In hard mode taps count from half a second after the release.
+    if (level.hasHelpCard()) return level.helpOkFrame();
+    return level.easy() ? level.playFrame + 2 : level.playFrame + 32;
 }
 
 std::string scriptText(const Level& level, const std::vector<int>& taps, int quitFrame, const std::string& header) {

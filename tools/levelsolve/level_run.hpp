@@ -44,8 +44,9 @@ struct Level {
     std::filesystem::path layoutFile(const std::filesystem::path& assets) const;
 };
 
-// Taps before this frame cannot count: the balls are released a frame after the press, and in
-// hard mode taps count half a second after the release.
+// Taps before this frame do nothing: the balls are released two frames after the press (on the
+// first easy level when the help card is closed), and in hard mode taps count half a second
+// after the release.
 int firstUsefulTapFrame(const Level& level);
 
 // The whole input of a run from launch: menu presses, then a tap on each frame in `taps`

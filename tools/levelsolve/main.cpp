@@ -45,6 +45,7 @@ struct Args {
     float pace = -1;
     float graze = -1;
     int shifts = -1;
+    float safe = -1;
     bool write = true;
     bool verbose = false;
 };
@@ -113,6 +114,10 @@ std::optional<Args> parse(int argc, char** argv, const fs::path& assets) {
             const auto v = value();
             if (!v) return std::nullopt;
             a.shifts = std::atoi(v->c_str());
+        } else if (w[i] == "--safe") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            a.safe = std::atof(v->c_str());
         } else if (w[i] == "--no-write") {
             a.write = false;
         } else if (w[i] == "-v") {
@@ -194,6 +199,7 @@ int solveOne(const Args& args, const Level& level, const fs::path& assets) {
     if (args.risk >= 0) o.riskWeight = args.risk;
     if (args.pace > 0) o.pace = args.pace;
     if (args.graze >= 0) o.grazeWeight = args.graze;
+    if (args.safe >= 0) o.safeDistance = args.safe;
     if (args.shifts == 0) o.shifts = {0};
     if (args.shifts > 0) o.shifts = {0, -args.shifts, args.shifts};
     const int jobs = args.jobs > 0 ? args.jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);

@@ -90,17 +90,6 @@ std::vector<int> shifted(const Level& level, std::vector<int> taps, int shift) {
     return taps;
 }
 
-// Whether every shifted copy of the plan finishes too.
-bool shiftsFinish(WorkerPool& pool, const Level& level, const std::vector<int>& taps, const std::vector<int>& shifts,
-                  int maxFrames) {
-    std::vector<Plan> plans;
-    for (int d : shifts)
-        if (d != 0) plans.push_back(fullPlan(level, shifted(level, taps, d), maxFrames));
-    for (const Outcome& o : pool.run(plans))
-        if (o.status != Outcome::Finished) return false;
-    return true;
-}
-
 } // namespace
 
 SearchOptions defaultOptions(const Level& level) {
@@ -118,6 +107,7 @@ SearchOptions defaultOptions(const Level& level) {
         // The bounces make a hard plan touchy: it has to finish with every tap 2 frames early
         // or late as well.
         o.shifts = {0, -2, 2};
+        o.safeDistance = 0.5f;
     }
     return o;
 }
@@ -175,30 +165,31 @@ std::optional<Solution> search(WorkerPool& pool, const Level& level, const Searc
         std::optional<Node> best;
         for (std::size_t c = 0; c < childTaps.size(); ++c) {
             const Node& from = beam[parent[c]];
-            const Outcome& nominal = outs[c * copies];
             bool dead = false, allFinished = true;
             float risk = 0;
             Node n;
             n.taps = childTaps[c];
-            n.ball = nominal.ball;
             n.minClearance = from.minClearance;
             n.closestHeight = from.closestHeight;
+            // The copy furthest behind stands for the candidate: all of them have to get there.
+            const Outcome* behind = nullptr;
             for (std::size_t k = 0; k < copies; ++k) {
                 const Outcome& out = outs[c * copies + k];
                 dead = dead || out.status == Outcome::Dead;
-                allFinished = allFinished && out.status == Outcome::Finished;
                 risk = std::max(risk, out.risk);
                 if (out.minClearance < n.minClearance) {
                     n.minClearance = out.minClearance;
                     n.closestHeight = out.closestHeight;
                 }
+                if (out.status == Outcome::Finished) continue;
+                allFinished = false;
+                if (!behind || out.ball.y < behind->ball.y) behind = &out;
             }
             if (dead) continue;
+            n.ball = behind ? behind->ball : outs[c * copies].ball;
             n.risk = from.risk + risk;
             n.score = scoreOf(level, n, o, t + o.step);
-            if (nominal.status == Outcome::Finished) {
-                // Shifted copies still on their way must get there as well.
-                if (!allFinished && !shiftsFinish(pool, level, n.taps, o.shifts, o.maxFrames)) continue;
+            if (allFinished) {
                 if (!best || n.risk < best->risk) best = n;
                 continue;
             }
@@ -230,6 +221,13 @@ std::optional<Solution> search(WorkerPool& pool, const Level& level, const Searc
             history.push_back(std::move(alive));
             ++step;
             continue;
+        }
+        if (o.verbose) {
+            std::fprintf(stderr, "all died at frame %d; the first candidates' copies:", t + o.step);
+            static const char* const kStatus[] = {"alive", "dead", "finished", "failed"};
+            for (std::size_t i = 0; i < std::min<std::size_t>(outs.size(), 6); ++i)
+                std::fprintf(stderr, " [%s at %.2f, %.2f]", kStatus[outs[i].status], outs[i].ball.x, outs[i].ball.y);
+            std::fprintf(stderr, "\n");
         }
         // Every candidate died: go back a second and a half with a wider beam.
         if (++retreats > 4) return std::nullopt;

@@ -107,12 +107,15 @@ fs::path scratchFolder(int worker) {
         plan.until = head[1];
         plan.from = head[2];
         if (head[0] > 0 && !readAll(in, plan.taps.data(), sizeof(int) * plan.taps.size())) break;
+        // Taps before the shared starting point are lost on the game (the balls are not out
+        // yet, or in hard mode not yet listening), so the plan plays the same without them.
+        plan.taps.erase(plan.taps.begin(), std::lower_bound(plan.taps.begin(), plan.taps.end(), start));
 
         Outcome o;
         o.status = Outcome::Failed;
         int link[2];
         if (::pipe(link) != 0) throw std::runtime_error("levelsolve: no pipe for a run");
-        const int pid = plan.taps.empty() || plan.taps.front() >= start ? ::fork() : -1;
+        const int pid = ::fork();
         if (pid == 0) {
             ::close(link[0]);
             const Outcome mine = play(*run, plan);
@@ -199,7 +202,7 @@ std::vector<Outcome> WorkerPool::run(const std::vector<Plan>& plans) {
             if (!readAll(workers_[w].fromWorker, &spent, sizeof spent) || !readAll(workers_[w].fromWorker, &o, sizeof o))
                 throw std::runtime_error("levelsolve: worker " + std::to_string(w) + " stopped");
             if (o.status == Outcome::Failed)
-                throw std::runtime_error("levelsolve: a run failed (a tap before the first useful frame, or a crash)");
+                throw std::runtime_error("levelsolve: a run failed (the game crashed?)");
             frames_ += static_cast<std::uint64_t>(spent);
             out[static_cast<std::size_t>(busy[w])] = o;
             busy[w] = -1;

@@ -7,7 +7,7 @@
 // there; each plan is then played by a child forked from that moment (a copy of the process,
 // engine and all), which reports and exits. The game is deterministic and single-threaded, and
 // the worker puts back its preference file after each child, so a child plays exactly as a
-// fresh launch would.
+// fresh launch would. (Taps before that frame do nothing in the game, and nothing here.)
 
 #include <cstdint>
 #include <filesystem>
@@ -18,7 +18,7 @@
 namespace levelsolve {
 
 struct Plan {
-    std::vector<int> taps; // sorted frames, none before firstUsefulTapFrame
+    std::vector<int> taps; // sorted frames
     int until = 0;         // run frames up to (not including) this one
     int from = 0;          // measure clearance from this frame on
 };

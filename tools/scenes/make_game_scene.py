@@ -36,8 +36,8 @@ THEMES = [
     ([0.90, 0.92, 1.00], [0.54, 0.70, 1.00], [1.00, 0.46, 0.52], [0.80, 0.86, 1.00], [0.15, 0.17, 0.24], [1, 1, 1, 0.30], [0.06, 0.07, 0.10]),
 ]
 
-EASY_LAYOUTS = 10   # authored easy layouts (levels/easy/01..)
-HARD_LAYOUTS = 10   # authored hard layouts (levels/hard/001..)
+EASY_LAYOUTS = 15   # authored easy layouts (levels/easy/01..)
+HARD_LAYOUTS = 15   # authored hard layouts (levels/hard/001..)
 
 
 def rgba(c, a=1.0):
