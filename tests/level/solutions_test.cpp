@@ -86,6 +86,9 @@ std::vector<LevelFile> allLevelFiles() {
     return all;
 }
 
+// Failure messages name the level.
+void PrintTo(const LevelFile& f, std::ostream* os) { *os << f.label(); }
+
 std::string testName(const ::testing::TestParamInfo<LevelFile>& info) {
     std::string s = info.param.label();
     std::replace(s.begin(), s.end(), '-', '_');

@@ -129,23 +129,6 @@ void LevelRun::findObjects() const {
         if (eng::GameObject* b = engine_->world().find("Balls/BlueBall")) blue_ = b->getComponent<zentrik::MyPlayer>();
         if (eng::GameObject* r = engine_->world().find("Balls/RedBall")) red_ = r->getComponent<zentrik::MyPlayer>();
     }
-    // The layout is placed (twice) while the game scene starts; by the release it is final.
-    if (!obstaclesFound_ && frame_ > level_.playFrame) {
-        obstaclesFound_ = true;
-        auto* map = engine_->world().findObjectOfType<zentrik::MapGenerator>();
-        if (!map || !map->LastLevel) return;
-        std::vector<eng::GameObject*> todo{map->LastLevel};
-        while (!todo.empty()) {
-            eng::GameObject* o = todo.back();
-            todo.pop_back();
-            for (eng::GameObject* c : o->children()) todo.push_back(c);
-            if (o->tag() != "Obstacle") continue;
-            if (auto* box = o->getComponent<eng::BoxCollider>())
-                obstacles_.push_back({o, false, box->size.x / 2, box->size.y / 2, 0});
-            else if (auto* circle = o->getComponent<eng::CircleCollider>())
-                obstacles_.push_back({o, true, 0, 0, circle->radius});
-        }
-    }
 }
 
 std::string LevelRun::placedLayout() const {
@@ -154,11 +137,6 @@ std::string LevelRun::placedLayout() const {
     const auto& list = level_.easy() ? map->easyLevels : map->Levels;
     const auto i = static_cast<std::size_t>(level_.index());
     return i < list.size() && list[i] ? list[i]->name() : "";
-}
-
-bool LevelRun::started() const {
-    findObjects();
-    return blue_ && !blue_->PlayerDisable;
 }
 
 bool LevelRun::dead() const {
@@ -191,20 +169,34 @@ float LevelRun::clearance() const {
     findObjects();
     constexpr float kBallRadius = 0.3f;
     float best = std::numeric_limits<float>::max();
-    for (const zentrik::MyPlayer* ball : {blue_, red_}) {
-        if (!ball) continue;
-        const eng::Vec3 p = ball->gameObject().position();
-        for (const Obstacle& o : obstacles_) {
-            if (o.object->isRemoved() || !o.object->activeInHierarchy()) continue;
-            const eng::Vec3 local = o.object->inverseTransformPoint(p);
+    // The layout is placed (twice) while the game scene starts; by the release it is final.
+    // Its tree is walked afresh each time, so an obstacle removed in play is simply gone.
+    if (!map_) map_ = engine_->world().findObjectOfType<zentrik::MapGenerator>();
+    if (!map_ || !map_->LastLevel || frame_ <= level_.playFrame) return best;
+    std::vector<const eng::GameObject*> todo{map_->LastLevel};
+    while (!todo.empty()) {
+        const eng::GameObject* o = todo.back();
+        todo.pop_back();
+        for (const eng::GameObject* c : o->children()) todo.push_back(c);
+        if (o->tag() != "Obstacle" || o->isRemoved() || !o->activeInHierarchy()) continue;
+        const auto* box = o->getComponent<eng::BoxCollider>();
+        const auto* circle = box ? nullptr : o->getComponent<eng::CircleCollider>();
+        if (!box && !circle) continue;
+        const eng::Vec3 scale = o->lossyScale();
+        const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+        for (const zentrik::MyPlayer* ball : {blue_, red_}) {
+            if (!ball) continue;
+            // In the obstacle's own axes; distances there are scaled back to world units.
+            const eng::Vec3 local = o->inverseTransformPoint(ball->gameObject().position());
             float d;
-            if (o.circle) {
-                d = std::hypot(local.x, local.y) - o.radius;
+            if (circle) {
+                d = std::hypot(local.x * sx, local.y * sy) - circle->radius * std::max(sx, sy);
             } else {
-                const float dx = std::max(std::fabs(local.x) - o.hx, 0.0f);
-                const float dy = std::max(std::fabs(local.y) - o.hy, 0.0f);
+                const float hx = box->size.x / 2, hy = box->size.y / 2;
+                const float dx = std::max(std::fabs(local.x) - hx, 0.0f) * sx;
+                const float dy = std::max(std::fabs(local.y) - hy, 0.0f) * sy;
                 d = std::hypot(dx, dy);
-                if (dx == 0 && dy == 0) d = -std::min(o.hx - std::fabs(local.x), o.hy - std::fabs(local.y));
+                if (dx == 0 && dy == 0) d = -std::min((hx - std::fabs(local.x)) * sx, (hy - std::fabs(local.y)) * sy);
             }
             best = std::min(best, d - kBallRadius);
         }

@@ -14,8 +14,9 @@
 #include "engine/engine.hpp"
 
 namespace zentrik {
+class MapGenerator;
 class MyPlayer;
-}
+} // namespace zentrik
 
 namespace levelsolve {
 
@@ -79,14 +80,13 @@ public:
     void frame(bool tap);
 
     int frameIndex() const { return frame_; } // frames run so far
-    bool started() const;                     // the balls are out
     bool dead() const;
     bool finished() const; // the blue ball crossed the end line
     BallState blue() const;
-    // The name of the layout template the game placed for this level ("" before it is placed).
+    // The layout template the game scene lists for this level's index ("" before the scene is up).
     std::string placedLayout() const;
-    // Distance between either ball's edge and the nearest obstacle's collider; large when the
-    // level has no obstacles left. Only obstacles of the level count.
+    // Distance between either ball's edge and the nearest obstacle's collider (turned and scaled
+    // with its object); large when the level has no obstacles. Only the level's obstacles count.
     float clearance() const;
 
     eng::Engine& engine() { return *engine_; }
@@ -102,13 +102,7 @@ private:
     std::size_t nextAction_ = 0;
     mutable zentrik::MyPlayer* blue_ = nullptr;
     mutable zentrik::MyPlayer* red_ = nullptr;
-    struct Obstacle {
-        eng::GameObject* object;
-        bool circle;
-        float hx, hy, radius;
-    };
-    mutable std::vector<Obstacle> obstacles_;
-    mutable bool obstaclesFound_ = false;
+    mutable zentrik::MapGenerator* map_ = nullptr;
 };
 
 } // namespace levelsolve

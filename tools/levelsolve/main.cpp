@@ -4,10 +4,20 @@
 //   levelsolve hard 7 -v       hard level 7, telling how the search goes
 //   levelsolve all             every layout under data/levels/
 //
-// Options: --out FILE (one level only), --jobs N (worker processes), --width N (candidates
-// kept per decision), --play-frame F (press play at another frame: the balls then meet the
-// moving obstacles at other points of their cycles, a check that a level is fair whenever the
-// player starts), --risk W (hard mode: how much height a close pass costs), --no-write (search and report only), -v.
+// The script found is played once more the way `zentrik --headless --script` plays it (with
+// sound, from a fresh launch) before it is written, and its header says how robust it is.
+//
+// Options:
+//   --out FILE        where to write (one level only); --no-write: search and report only
+//   --jobs N          worker processes (default: one fewer than the cores)
+//   --width N         candidates kept per decision
+//   --play-frame F    press play at frame F instead: the balls then meet the moving obstacles
+//                     at other points of their cycles, a check that a level is fair whenever
+//                     the player starts
+//   --shifts N        hard mode: the copies each candidate must also survive have all taps N
+//                     frames early and late (0: none)
+//   --risk W, --pace U, --safe D, --graze W   hard mode ranking, see SearchOptions
+//   -v                tell how the search goes
 
 #include <unistd.h>
 
@@ -51,8 +61,8 @@ struct Args {
 };
 
 void usage() {
-    std::cerr << "usage: levelsolve (easy N | hard N | all) [--out FILE] [--jobs N] [--width N] [--play-frame F]\n"
-                 "                  [--risk W] [--no-write] [-v]\n";
+    std::cerr << "usage: levelsolve (easy N | hard N | all) [--out FILE | --no-write] [--jobs N] [--width N]\n"
+                 "                  [--play-frame F] [--shifts N] [--risk W] [--pace U] [--safe D] [--graze W] [-v]\n";
 }
 
 std::vector<Level> allLevels(const fs::path& assets) {
@@ -181,6 +191,8 @@ int solveOne(const Args& args, const Level& level, const fs::path& assets) {
     {
         // The scene picks a layout per level index; a count in the scene that is behind the
         // layout files would have the search solve another level than the one asked for.
+        // (A new engine also ends the sound of an earlier level's replay, so no sound thread
+        // runs when the workers are forked.)
         eng::Audio::setDeviceAllowed(false);
         const fs::path dir = fs::temp_directory_path() / ("levelsolve-probe-" + std::to_string(::getpid()));
         LevelRun probe(level, assets, dir);

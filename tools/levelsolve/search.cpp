@@ -83,10 +83,10 @@ Plan fullPlan(const Level& level, const std::vector<int>& taps, int maxFrames) {
     return p;
 }
 
-// The plan as a player a few frames early or late on every tap would play it.
-std::vector<int> shifted(const Level& level, std::vector<int> taps, int shift) {
-    for (int& t : taps) t = std::max(t + shift, firstUsefulTapFrame(level));
-    taps.erase(std::unique(taps.begin(), taps.end()), taps.end());
+// The plan as a player a few frames early or late on every tap would play it (a tap that comes
+// before the balls listen is lost, in the game as in the workers).
+std::vector<int> shifted(std::vector<int> taps, int shift) {
+    for (int& t : taps) t += shift;
     return taps;
 }
 
@@ -151,7 +151,7 @@ std::optional<Solution> search(WorkerPool& pool, const Level& level, const Searc
             for (auto& taps : options) {
                 for (int d : o.shifts) {
                     Plan p;
-                    p.taps = shifted(level, taps, d);
+                    p.taps = shifted(taps, d);
                     p.until = t + o.step;
                     p.from = t;
                     plans.push_back(std::move(p));
@@ -234,8 +234,8 @@ std::optional<Solution> search(WorkerPool& pool, const Level& level, const Searc
         const std::size_t back = static_cast<std::size_t>(90 / o.step);
         step = step > back ? step - back : 0;
         width *= 2;
-        if (o.verbose) std::fprintf(stderr, "all died at frame %d; back to frame %d with width %d\n", t + o.step,
-                                    start + static_cast<int>(step) * o.step, width);
+        if (o.verbose)
+            std::fprintf(stderr, "back to frame %d with width %d\n", start + static_cast<int>(step) * o.step, width);
     }
 }
 
@@ -261,7 +261,7 @@ void settle(WorkerPool& pool, const Level& level, Solution& s, const SearchOptio
         const std::size_t copies = o.shifts.size();
         std::vector<Plan> all;
         for (const Plan& p : plans)
-            for (int d : o.shifts) all.push_back(fullPlan(level, shifted(level, p.taps, d), maxFrames));
+            for (int d : o.shifts) all.push_back(fullPlan(level, shifted(p.taps, d), maxFrames));
         const std::vector<Outcome> outs = pool.run(all);
         std::map<int, Outcome> at;
         for (std::size_t k = 0; k < plans.size(); ++k) {
@@ -309,11 +309,7 @@ Robustness robustness(WorkerPool& pool, const Level& level, const Solution& s, i
     r.taps = static_cast<int>(s.taps.size());
     std::vector<Plan> plans;
     const int globalShifts[] = {-2, -1, 1, 2};
-    for (int d : globalShifts) {
-        std::vector<int> taps = s.taps;
-        for (int& t : taps) t = std::max(t + d, firstUsefulTapFrame(level));
-        plans.push_back(fullPlan(level, taps, maxFrames));
-    }
+    for (int d : globalShifts) plans.push_back(fullPlan(level, shifted(s.taps, d), maxFrames));
     for (std::size_t i = 0; i < s.taps.size(); ++i)
         for (int d : {-2, 2}) {
             std::vector<int> taps = s.taps;

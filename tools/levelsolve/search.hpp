@@ -1,12 +1,19 @@
 #pragma once
-// The search for a tap plan that finishes a level.
+// The search for a tap plan that finishes a level: a beam search over tap decisions.
 //
-// Both modes grow plans a few frames at a time (a decision every `step` frames: tap or not),
-// re-running each candidate in the real game, dropping those that died and keeping the best
-// `width` of those alive, one per distinct ball state. Easy mode ranks by how close the balls
-// came to obstacles so far (its climb is the same for every plan); hard mode by height, less
-// the same closeness. A found plan is then settled: each tap is moved to the middle of the
-// frames where it still finishes, so a player who is a little early or late still makes it.
+// Plans grow a few frames at a time (a decision every `step` frames: tap or not). Each
+// candidate is played in the real game by the worker pool; those that died are dropped, and of
+// the rest the best `width` are kept, one per distinct ball state (in easy mode the lane and
+// the glide, in hard mode position, speed and heading).
+//  - Easy mode: every plan climbs alike, so candidates are ranked by how close the balls came to
+//    obstacles (the sum over frames of the shortfall below a margin, squared), then by fewer taps.
+//  - Hard mode: by height up to a steady pace (beyond it height counts little), less the same
+//    closeness, a penalty for the closest pass so far and a small cost per tap. Each candidate
+//    is also played with all its taps 2 frames early and 2 frames late, and lives only while
+//    every copy does; the copy furthest behind stands for it.
+// When every candidate dies, the search goes back a second and a half with twice the width.
+// A found plan is then settled: each tap is moved to the middle of the frames where it still
+// finishes (copies included), so a player who is a little early or late still makes it.
 
 #include <optional>
 #include <string>
